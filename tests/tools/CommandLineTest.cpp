@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -16,9 +19,12 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "VersionDTO.pb.h"
+#include "WavFileQuery.pb.h"
+#include "vrex/Client.h"
 #include "VrexHarness.h"
 #include "vrex/MessageJson.h"
 #include "vrex/RequestCatalog.h"
@@ -91,8 +97,13 @@ SetUp Environment(const char* token) {
 
 Check NothingSent() {
   return [](const VrexRun&, const PlantServerTest& test) {
+    unsetenv("VREX_TOKEN");
     EXPECT_TRUE(test.server.Journal().empty());
   };
+}
+
+SetUp Fifo(std::string name) {
+  return [name](PlantServerTest& test) { mkfifo((test.scratch.Path() / name).c_str(), 0600); };
 }
 
 Check OutMatches(std::string pattern) {
@@ -242,6 +253,35 @@ const std::vector<Case> kCases = {
      nullptr, NothingSent()},
     {"CallMissingFile", "call|{url}|GetShiftQuery|-d|@/nonexistent/q.json", 2, "",
      "cannot read the request file \"/nonexistent/q.json\""},
+    {"CallFromADirectory", "call|{url}|GetShiftQuery|-d|@{dir}", 2, "",
+     "cannot read the request file|is a directory", nullptr, NothingSent()},
+    {"CallFromAFifo", "call|{url}|GetShiftQuery|-d|@{dir}/f", 2, "", "is a FIFO", Fifo("f"),
+     NothingSent()},
+    {"CallFromADevice", "call|{url}|GetShiftQuery|-d|@/dev/zero", 2, "", "is a device"},
+    {"CallWithAListInAList", R"(call|{url}|GetShiftQuery|-d|{"Names":[["Early",["Late"]],"Night"]})",
+     2, "", "a list holds a list", nullptr, NothingSent()},
+    {"CallOfAnotherScheme", "call|gopher://u:pw-secret@127.0.0.1:1|ApiVersionQuery", 2, "",
+     "\"gopher://u:***@127.0.0.1:1\" is no http:// or https:// URL|!pw-secret"},
+    {"TimeoutNotANumber", "version|{url}|--timeout=nan", 2, "", "\"nan\" is no time-out", nullptr,
+     NothingSent()},
+    {"TimeoutBelowAMillisecond", "version|{url}|--connect-timeout=0.0001", 2, "",
+     "\"0.0001\" is no time-out"},
+    {"SinceTooFarBack", "tests|" + kLineA + "|--since=300000d", 2, "", "at most 100 years"},
+    {"TokenWithAHeaderInIt", "version|{url}|--token|t\r\nX-Injected: yes", 2, "",
+     "--token: byte 2 of the gateway token is 0x0D|!X-Injected", nullptr, NothingSent()},
+    {"TokenFromTheEnvironmentChecked", "version|{url}", 2, "",
+     "VREX_TOKEN: the gateway token starts or ends with a blank|!env ", Environment("env "),
+     NothingSent()},
+    {"TokenFromAFile", "version|{url}|--token-file|{dir}/token|--timeout=0.5|--connect-timeout=1e1",
+     0, "", "",
+     [](PlantServerTest& test) { test.scratch.Write("token", "file-token\r\n"); },
+     SentToken("file-token")},
+    {"TokenFileAFifo", "version|{url}|--token-file|{dir}/f", 2, "", "the token file|is a FIFO",
+     Fifo("f"), NothingSent()},
+    {"TestsEscapeControlCharacters", "tests|" + kLineA, 0,
+     "SN\\x1b]2;owned\\x07\\u009b2J|!\x1b", "",
+     Serve("GeneralInformationQuery", "GeneralInformationContainer",
+           R"({"Values": [{"PkIdent": 1, "Serial": "SN\u001b]2;owned\u0007\u009b2J"}]})")},
     {"CallUnknownAnswerType", "call|{url}|ApiVersionQuery|--answer-type=NoSuch", 2, "",
      "no contract message is named \"NoSuch\"", nullptr, NothingSent()},
     {"CallFileToStandardOutput", "call|{url}|WavFileQuery", 0, "RIFF-bytes", "",
@@ -430,6 +470,70 @@ TEST_F(Concurrent, TestsByIdentifierGoOutWhileTheTopologyIsOnItsWay) {
 }
 
 using Program = PlantServerTest;
+
+using Secrets = PlantServerTest;
+
+// Neither -v nor a message shows the token (sent or echoed back) nor the
+// credentials of the server's URL or of the proxy, plain or in base64.
+TEST_F(Secrets, NeitherTheTraceNorAMessageShowsThem) {
+  stub::CannedAnswer echo = Answer(401, "denied");
+  echo.headers.push_back({"X-Echo", "token " + kSecret});
+  server.SetAnswer("ApiVersionQuery", echo);
+  const std::string host = server.BaseUrl().substr(std::string("http://").size());
+  const std::vector<VrexRun> runs = {
+      Vrex({"version", "http://user:pw-secret@" + host, "-v", "--token", kSecret}),
+      Vrex({"version", "http://results.invalid", "-v", "--proxy", "http://proxy:pw-secret@" + host}),
+      Vrex({"version", "http://user:pw-secret@127.0.0.1:1", "--retries=0", "-v"}),
+  };
+  for (const VrexRun& run : runs) {
+    for (const std::string& secret : {kSecret, std::string("pw-secret"),
+                                     std::string("dXNlcjpwdy1zZWNyZXQ"), std::string("cHJveHk6")}) {
+      EXPECT_THAT(run.err + run.out, Not(HasSubstr(secret)));
+    }
+  }
+  EXPECT_THAT(runs[0].err, HasSubstr("< X-Echo: token ***"));
+  EXPECT_THAT(runs[0].err, HasSubstr("> Authorization: ***"));
+  EXPECT_THAT(runs[1].err, HasSubstr("> Proxy-Authorization: ***"));
+  EXPECT_THAT(runs[2].err, HasSubstr("cannot reach http://user:***@127.0.0.1:1"));
+}
+
+// A device or FIFO named by -o is written through, never replaced by a
+// renamed file; by vrex and by the library alike.
+TEST_F(Program, DownloadsIntoAFifoWithoutReplacingIt) {
+  const auto fifo = scratch.Path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // never blocks a writer
+  server.SetAnswer("WavFileQuery", Answer(200, "RIFF-bytes"));
+  EXPECT_EQ(Vrex({"download", "{url}", "WavFileQuery", "-o", fifo.string()}).exitCode, 0);
+  ClientOptions options;
+  options.baseUrl = server.BaseUrl();
+  EXPECT_TRUE(Client(options).DownloadToFile("WavFileQuery", dc::WavFileQuery(), fifo).Ok());
+  char bytes[64] = {};
+  EXPECT_EQ(std::string(bytes, std::max<ssize_t>(read(reader, bytes, sizeof bytes), 0)),
+            "RIFF-bytesRIFF-bytes");
+  close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+}
+
+// SIGTERM in the middle of a download leaves no temporary file behind.
+TEST_F(Program, ASignalEndsADownloadWithoutLeftovers) {
+  stub::CannedAnswer half = Answer(200, std::string(100000, 'w'));
+  half.delivery = stub::Delivery::CloseMidBody;
+  half.delay = std::chrono::minutes(10);
+  server.SetAnswer("WavFileQuery", half);
+  testing::ChildProcess vrex(VREX_EXECUTABLE, {"download", server.BaseUrl(), "WavFileQuery", "-o",
+                                               (scratch.Path() / "w.wav").string()});
+  for (int i = 0; i < 1000 && std::filesystem::is_empty(scratch.Path()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(std::filesystem::is_empty(scratch.Path()));
+  vrex.Signal(SIGTERM);
+  const auto status = vrex.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+}
 
 // The one run of the program itself: main() wires the terminal to RunVrex.
 TEST_F(Program, RunsAsAProcess) {
