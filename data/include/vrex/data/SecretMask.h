@@ -8,6 +8,10 @@
 
 namespace vrex::data {
 
+/// Whether a header of this name carries credentials: "GatewayApiAuthentication",
+/// "Authorization", "Proxy-Authorization", in any case.
+VREX_EXPORT bool CarriesCredentials(std::string_view headerName);
+
 /// `text` with the password of every URL in it ("http://user:pass@host")
 /// shown as "***".
 VREX_EXPORT std::string MaskUrlPasswords(std::string_view text);
